@@ -125,6 +125,43 @@ TEST_F(RedisStore, serverThatForgetsGetsBackWhatIsKnown)
     EXPECT_EQ(textOf(*outsider, eParam_ReelNumber), "3");
 }
 
+TEST_F(RedisStore, serverThatTookOverIsFoundAndACopyIsToldFromIt)
+{
+    expectLog("storestate", "the address is that of a copy");
+    allowLog("storestate");
+    RedisServer other;
+    const RedisServer sentinel(server);
+    other.command({"REPLICAOF", "127.0.0.1", server.port()});
+    const auto daemon = openStore(sentinel.uri(), "", true);
+    ASSERT_TRUE(daemon->setString(eParam_ReelNumber, "1"));
+    ASSERT_TRUE(Stepper::waitFor([&] { return daemon->pendingWrites() == 0; }, 20000));
+    ASSERT_TRUE(Stepper::waitFor([&] { return other.command({"HLEN", "xp:{one}:param"}) == "1"; }, 20000));
+    const auto copy = openStore(other.uri());
+    EXPECT_EQ(textOf(*copy, eParam_ReelNumber), "1"); // read it may
+    EXPECT_FALSE(copy->setString(eParam_ReelNumber, "2"));
+    EXPECT_NE(copy->lastError().find("that of a copy"), std::string::npos) << copy->lastError();
+
+    other.command({"REPLICAOF", "NO", "ONE"});
+    server.command({"REPLICAOF", "127.0.0.1", other.port()});
+    sentinel.command({"SENTINEL", "REMOVE", "master"});
+    sentinel.command({"SENTINEL", "MONITOR", "master", "127.0.0.1", other.port(), "1"});
+    ASSERT_TRUE(daemon->setString(eParam_ReelNumber, "3")); // to the old one first, which refuses
+    EXPECT_TRUE(Stepper::waitFor([&] { return textOf(*copy, eParam_ReelNumber) == "3"; }, 20000));
+}
+
+TEST_F(RedisStore, fullServerIsReadAndToldFrom)
+{
+    allowLog("storestate");
+    const auto config = openStore(uri);
+    ASSERT_TRUE(config->setString(eParam_ReelNumber, "1"));
+    server.command({"CONFIG", "SET", "maxmemory", "1"});
+    EXPECT_FALSE(config->setString(eParam_ReelNumber, "2"));
+    EXPECT_NE(config->lastError().find("raise its maxmemory"), std::string::npos) << config->lastError();
+    EXPECT_EQ(textOf(*config, eParam_ReelNumber), "1");
+    server.command({"CONFIG", "SET", "maxmemory", "0"});
+    EXPECT_TRUE(config->setString(eParam_ReelNumber, "3")) << config->lastError();
+}
+
 TEST_F(RedisStore, cursorBeforeTheLogIsToldToReload)
 {
     const auto config = openStore(uri);
@@ -169,9 +206,10 @@ TEST_F(RedisStore, passwordComesFromAFileAndRefusalsAreSentences)
     EXPECT_TRUE(open.prepare(false).isDone());
     EXPECT_TRUE(open.write(writes, versions).isDone());
 
-    for (const char *wrong : {"redis:", "redis://", "redis://host", "redis://host/", "redis://:1/r",
-                              "redis://host:0/r", "redis://host:x/r", "redis://host/a/b", "redis://[::1/r",
-                              "redis-sentinel://host/r", "redis-sentinel://a,/m/r"}) {
+    for (const char *wrong :
+         {"redis:", "redis://", "redis://host", "redis://host/", "redis://:1/r", "redis://host:0/r",
+          "redis://host:x/r", "redis://host/a/b", "redis://user:secret@host/r", "redis://:secret@host/r",
+          "redis://[::1/r", "redis-sentinel://host/r", "redis-sentinel://a,/m/r"}) {
         std::string path;
         EXPECT_EQ(findStoreBackend(wrong, path), nullptr) << wrong;
     }
